@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+
+#include "image/ImgTypes.h"
+
+namespace stitch {
+
+// The tent weight of a w x h working image: (1 - |y - h/2| / (h/2)) (1 - |x - w/2| / (w/2)),
+// the halves taken in integers; 1 at the centre, 0 at the middle of each border. `T` is
+// resized to w x h.
+void TentWeight(int w, int h, ImgFLOAT& T);
+
+// Whether an earlier image keeps a pixel that the new image also covers: only when its tent
+// weight there is strictly larger; on equal weights the later image claims the pixel.
+inline bool EarlierImageKeeps(float earlierWeight, float newWeight) {
+    return earlierWeight > newWeight;
+}
+
+// Maps one working row i of the new image into an earlier image's working pixels:
+// fills x[j], y[j] for j = 0 .. width-1 (non-finite values for points that do not map).
+using WorkingRowMap = std::function<void(int i, double* x, double* y)>;
+
+// Clears the seam mask S (1 where the new image owns a working pixel, sized like the new
+// image's working copy) wherever the earlier image f covers the pixel, at an inner working
+// pixel (0 < trunc(x) < fWidth - 1, 0 < trunc(y) < fHeight - 1), with a larger tent weight.
+void ClearSeamMaskWhereEarlierWins(ImgUCHAR& S, const ImgFLOAT& newTent, const ImgFLOAT& earlierTent,
+                                   const WorkingRowMap& mapRow);
+
+// The coverage mask's erosion before the paste: outermost ring to 0, then twice a 3 x 3
+// minimum filter (at the mask's edges over the neighbours that exist).
+void ErodeCoverage(ImgUCHAR& C);
+
+// P(left + x, top + y) := R(x, y) wherever C(x, y) is set; parts outside P are skipped.
+void PasteCovered(const ImgRGBSHORT& R, const ImgUCHAR& C, ImgRGBSHORT& P, int left, int top);
+
+} // namespace stitch
