@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "stitching/EmptySample.h"
@@ -14,21 +15,28 @@ namespace {
 // wide panorama gets shorter bands.
 constexpr size_t kBandBytes = size_t(64) << 20;
 
-// The canvas over r converted to 8 bits into out (resized to r's size), one tile column at a
-// time so that the 16-bit pixels in memory stay one tile wide; what lies outside the canvas
-// comes out black, as empty pixels do. Where `empty` is given it is set where the canvas holds
-// no data.
-void ReadConverted(PanoramaCanvas& canvas, const OutputRange& range, const PixelRect& r, ImgRGBSHORT& wide, ImgRGB& out,
+// The conversion of canvas samples into each output image: 8 bits, or the wide output of
+// 16-bit files.
+void Convert(const ImgRGBSHORT& part, const OutputRange& range, ImgRGB& out) { ConvertToOutput(part, range, out); }
+void Convert(const ImgRGBSHORT& part, const OutputRange& range, ImgRGBSHORT& out) {
+    ConvertToWideOutput(part, range, out);
+}
+
+// The canvas over r converted into out (resized to r's size), one tile column at a time so that
+// the 16-bit pixels in memory stay one tile wide; what lies outside the canvas comes out black,
+// as empty pixels do. Where `empty` is given it is set where the canvas holds no data.
+template <class Image>
+void ReadConverted(PanoramaCanvas& canvas, const OutputRange& range, const PixelRect& r, ImgRGBSHORT& wide, Image& out,
                    ImgUCHAR* empty = nullptr) {
     out.Resize(r.width, r.height);
     if (empty)
         empty->Resize(r.width, r.height);
-    ImgRGB part;
+    Image part;
     for (int left = 0; left < r.width; left += canvas.TileSize()) {
         const int width = std::min(canvas.TileSize(), r.width - left);
         canvas.Read(PixelRect{r.left + left, r.top, width, r.height}, wide);
         part.Resize(width, r.height);
-        ConvertToOutput(wide, range, part);
+        Convert(wide, range, part);
         part.CopyRect(0, 0, width - 1, r.height - 1, out, left, 0);
         if (!empty)
             continue;
@@ -54,20 +62,45 @@ Sample SampleAt(int p, double scale) {
     return {low, static_cast<float>(c - low)};
 }
 
-}  // namespace
-
-PanoramaOutput::PanoramaOutput(PanoramaCanvas& canvas, const OutputRange& range, const CropFrame& frame, double scale)
-    : canvas(canvas), range(range), frame(frame), scale(scale > 0 && scale < 1 ? scale : 1) {
-    if (frame.strip <= 0)
-        return;
-    // The blend of the turn strip needs both strips whole; they are a few hundred columns wide.
-    ImgRGB beyond;
-    ReadPanorama(PixelRect{frame.x0, frame.y0, frame.strip, frame.height}, blendedStrip);
-    ReadPanorama(PixelRect{frame.x0 + frame.width, frame.y0, frame.strip, frame.height}, beyond);
-    BlendTurnStrip(blendedStrip, beyond);
+// A band of wide output as 16-bit file samples, blue, green, red, row after row.
+void SixteenBitSamples(const ImgRGBSHORT& band, std::vector<uint16_t>& samples) {
+    samples.resize(size_t(3) * band.width * band.height);
+    uint16_t* out = samples.data();
+    for (int y = 0; y < band.height; ++y) {
+        const RgbSHORT* in = band.Row(y);
+        for (int x = 0; x < band.width; ++x) {
+            *out++ = SixteenBitSample(in[x].b);
+            *out++ = SixteenBitSample(in[x].g);
+            *out++ = SixteenBitSample(in[x].r);
+        }
+    }
 }
 
-void PanoramaOutput::ReadPanorama(const PixelRect& r, ImgRGB& out) {
+}  // namespace
+
+PanoramaOutput::PanoramaOutput(PanoramaCanvas& canvas, const OutputRange& range, const CropFrame& frame, double scale,
+                               int bitsPerChannel)
+    : canvas(canvas), range(range), frame(frame), scale(scale > 0 && scale < 1 ? scale : 1),
+      wideOutput(bitsPerChannel > 8) {
+    if (frame.strip <= 0)
+        return;
+    if (wideOutput)
+        BlendStrip(blendedStripWide);
+    else
+        BlendStrip(blendedStrip);
+}
+
+// The blend of the turn strip needs both strips whole; they are a few hundred columns wide.
+template <class Image>
+void PanoramaOutput::BlendStrip(Image& strip) {
+    Image beyond;
+    ReadPanorama(PixelRect{frame.x0, frame.y0, frame.strip, frame.height}, strip);
+    ReadPanorama(PixelRect{frame.x0 + frame.width, frame.y0, frame.strip, frame.height}, beyond);
+    BlendTurnStrip(strip, beyond);
+}
+
+template <class Image>
+void PanoramaOutput::ReadPanorama(const PixelRect& r, Image& out) {
     if (scale == 1) {
         ReadConverted(canvas, range, r, wide, out);
         return;
@@ -77,14 +110,17 @@ void PanoramaOutput::ReadPanorama(const PixelRect& r, ImgRGB& out) {
 
 // Bilinear between the four canvas pixels round each sample, over those that hold data (an
 // edge of the panorama stays sharp instead of fading into black); black where none does.
-void PanoramaOutput::ReadEnlarged(const PixelRect& r, ImgRGB& out) {
+template <class Image>
+void PanoramaOutput::ReadEnlarged(const PixelRect& r, Image& out) {
+    using Pixel = typename Image::Pixel;
+    using Channel = decltype(Pixel{}.b);
     out.Resize(r.width, r.height);
     if (r.Empty())
         return;
     const Sample first = SampleAt(r.left, scale), last = SampleAt(r.Right() - 1, scale);
     const Sample top = SampleAt(r.top, scale), bottom = SampleAt(r.Bottom() - 1, scale);
     const PixelRect source{first.low, top.low, last.low - first.low + 2, bottom.low - top.low + 2};
-    ImgRGB pixels;
+    Image pixels;
     ImgUCHAR empty;
     ReadConverted(canvas, range, source, wide, pixels, &empty);
     std::vector<Sample> columns(static_cast<size_t>(r.width));
@@ -95,11 +131,11 @@ void PanoramaOutput::ReadEnlarged(const PixelRect& r, ImgRGB& out) {
     for (int y = 0; y < r.height; ++y) {
         const Sample row = SampleAt(r.top + y, scale);
         const int j = row.low - source.top;
-        const Rgb* a = pixels.Row(j);
-        const Rgb* b = pixels.Row(j + 1);
+        const Pixel* a = pixels.Row(j);
+        const Pixel* b = pixels.Row(j + 1);
         const uint8_t* ea = empty.Row(j);
         const uint8_t* eb = empty.Row(j + 1);
-        Rgb* o = out.Row(y);
+        Pixel* o = out.Row(y);
         for (int x = 0; x < r.width; ++x) {
             const Sample& c = columns[static_cast<size_t>(x)];
             const int i = c.low;
@@ -107,24 +143,25 @@ void PanoramaOutput::ReadEnlarged(const PixelRect& r, ImgRGB& out) {
                                 eb[i] ? 0 : (1 - c.t) * row.t, eb[i + 1] ? 0 : c.t * row.t};
             const float sum = w[0] + w[1] + w[2] + w[3];
             if (!(sum > 0)) {
-                o[x] = Rgb{0, 0, 0};
+                o[x] = Pixel{0, 0, 0};
                 continue;
             }
-            const Rgb* p[4] = {&a[i], &a[i + 1], &b[i], &b[i + 1]};
+            const Pixel* p[4] = {&a[i], &a[i + 1], &b[i], &b[i + 1]};
             float channel[3] = {0, 0, 0};
             for (int k = 0; k < 4; ++k) {
                 channel[0] += w[k] * p[k]->b;
                 channel[1] += w[k] * p[k]->g;
                 channel[2] += w[k] * p[k]->r;
             }
-            o[x] = Rgb{static_cast<uint8_t>(channel[0] / sum + 0.5f), static_cast<uint8_t>(channel[1] / sum + 0.5f),
-                       static_cast<uint8_t>(channel[2] / sum + 0.5f)};
+            o[x] = Pixel{static_cast<Channel>(channel[0] / sum + 0.5f), static_cast<Channel>(channel[1] / sum + 0.5f),
+                         static_cast<Channel>(channel[2] / sum + 0.5f)};
         }
     }
 }
 
 int PanoramaOutput::BandHeight(int y) const {
-    const int most = static_cast<int>(std::max<size_t>(8, kBandBytes / (3 * static_cast<size_t>(frame.width) + 1)));
+    const size_t pixelBytes = wideOutput ? sizeof(RgbSHORT) : sizeof(Rgb);
+    const int most = static_cast<int>(std::max<size_t>(8, kBandBytes / (pixelBytes * frame.width + 1)));
     const int left = frame.height - y;
     if (scale != 1)
         return std::clamp(static_cast<int>(canvas.TileSize() / scale), 1, std::min(most, left));
@@ -136,14 +173,27 @@ int PanoramaOutput::BandHeight(int y) const {
     return std::clamp(end - canvasRow, 1, most);
 }
 
-void PanoramaOutput::ReadRows(int y, int count, ImgRGB& band) {
+template <class Image>
+void PanoramaOutput::ReadRowsWithStrip(int y, int count, const Image& strip, Image& band) {
     ReadPanorama(PixelRect{frame.x0, frame.y0 + y, frame.width, count}, band);
     if (frame.strip <= 0)
         return;
     for (int row = 0; row < count; ++row) {
-        const Rgb* from = blendedStrip.Row(y + row);
+        const auto* from = strip.Row(y + row);
         std::copy(from, from + frame.strip, band.Row(row));
     }
+}
+
+void PanoramaOutput::ReadRows(int y, int count, ImgRGB& band) {
+    if (wideOutput)
+        throw std::logic_error("8-bit rows of an output opened for 16 bits");
+    ReadRowsWithStrip(y, count, blendedStrip, band);
+}
+
+void PanoramaOutput::ReadRows(int y, int count, ImgRGBSHORT& band) {
+    if (!wideOutput)
+        throw std::logic_error("16-bit rows of an output opened for 8 bits");
+    ReadRowsWithStrip(y, count, blendedStripWide, band);
 }
 
 void PanoramaOutput::ReadAll(ImgRGB& image) {
@@ -204,12 +254,22 @@ StageResult WritePanorama(PanoramaOutput& output, const std::string& path, const
     if (!writer)
         return StageResult::Failure(why);
     ImgRGB band;
+    ImgRGBSHORT wideBand;
+    std::vector<uint16_t> samples;
     for (int y = 0; y < output.Height();) {
         if (keep && !keep())
             return StageResult::Failure(StageFailure::Aborted, "interrupted");
         const int count = output.BandHeight(y);
-        output.ReadRows(y, count, band);
-        if (!writer->WriteRows(band.Row(0), count, band.rowStride))
+        bool written = false;
+        if (output.WideOutput()) {
+            output.ReadRows(y, count, wideBand);
+            SixteenBitSamples(wideBand, samples);
+            written = writer->WriteRows16(samples.data(), count, ptrdiff_t(3 * sizeof(uint16_t)) * wideBand.width);
+        } else {
+            output.ReadRows(y, count, band);
+            written = writer->WriteRows(band.Row(0), count, band.rowStride);
+        }
+        if (!written)
             return StageResult::Failure(writer->Error());
         y += count;
     }
