@@ -12,10 +12,19 @@
 namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
-// Blocks from this size on are huge-page aligned, whole huge pages long, and reusable.
+// Blocks from this size on are huge-page aligned and whole huge pages long.
 constexpr size_t kLargeBlock = 2 * kHugePage;
+// Blocks from this size on are reusable.
+constexpr size_t kReusable = size_t(256) << 10;
+constexpr size_t kReusableQuantum = size_t(64) << 10;
 
-size_t CapacityFor(size_t bytes) { return bytes >= kLargeBlock ? (bytes + kHugePage - 1) & ~(kHugePage - 1) : bytes; }
+size_t CapacityFor(size_t bytes) {
+    if (bytes >= kLargeBlock)
+        return (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    if (bytes >= kReusable)
+        return (bytes + kReusableQuantum - 1) & ~(kReusableQuantum - 1);
+    return bytes;
+}
 
 void* Allocate(size_t capacity) {
     const size_t alignment = capacity >= kLargeBlock ? kHugePage : 64;
@@ -33,7 +42,7 @@ class BlockStore {
 public:
     void* Take(size_t bytes) {
         const size_t capacity = CapacityFor(bytes);
-        if (capacity < kLargeBlock)
+        if (capacity < kReusable)
             return Allocate(capacity);
         std::vector<void*> released;
         {
@@ -84,7 +93,7 @@ public:
     void Give(void* block, size_t bytes) noexcept {
         if (!block)
             return;
-        if (CapacityFor(bytes) >= kLargeBlock) {
+        if (CapacityFor(bytes) >= kReusable) {
             std::lock_guard<std::mutex> lock(mutex_);
             const auto out = out_.find(block);
             if (out == out_.end()) {  // not one of ours: nothing to account

@@ -8,7 +8,9 @@
 // A fresh large block reaches the process as untouched pages that the kernel zeroes on their
 // first write, and on this kind of work (images of tens of megabytes made and dropped many
 // times per photograph) that zeroing was a fifth of a whole stitch. While a LargeBlockReuse
-// lives, large blocks that end are kept and handed out again for blocks of at least half their size.
+// lives, blocks of a quarter megabyte and more that end are kept and handed out again for
+// blocks of at least half their size (the smaller levels of an image pyramid, a gray copy of a
+// small photograph: the C library maps those afresh for every request as well).
 // What is kept never makes the blocks held together (in use and kept) more than the most that
 // was in use at once since the outermost reuse began: a block that would go beyond makes the
 // oldest kept ones go first. So reuse costs no memory the work did not need anyway.

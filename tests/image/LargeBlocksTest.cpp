@@ -61,3 +61,18 @@ TEST(LargeBlocks, ReuseKeepsEndingBlocksWithinThePeakInUse) {
     }
     EXPECT_EQ(LargeBlockBytesKept(), 0u);
 }
+
+// From a quarter megabyte on, blocks are kept as well (the C library would map each afresh);
+// smaller ones are never held back.
+TEST(LargeBlocks, QuarterMegabyteBlocksAreReusedAndSmallerOnesAreNot) {
+    const LargeBlockReuse reuse;
+    void* level = TakeLargeBlock(kMB / 2);
+    GiveLargeBlock(level, kMB / 2);
+    EXPECT_EQ(LargeBlockBytesKept(), kMB / 2);
+    void* again = TakeLargeBlock(kMB / 3);
+    EXPECT_EQ(again, level);
+    GiveLargeBlock(again, kMB / 3);
+    void* row = TakeLargeBlock(kMB / 8);
+    GiveLargeBlock(row, kMB / 8);
+    EXPECT_EQ(LargeBlockBytesKept(), kMB / 2);
+}
