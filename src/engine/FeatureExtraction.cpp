@@ -41,7 +41,7 @@ PhotographSource PanoramaEngine::Photographs() const {
     paths.reserve(images.size());
     for (const ImageRecord& image : images)
         paths.emplace_back(image.path.c_str());
-    return PhotographSource(std::move(paths), GetSourceImageRotation());
+    return PhotographSource(std::move(paths), GetSourceImageRotation(), decodedPhotographs);
 }
 
 void PanoramaEngine::ExtractFeaturesOfAllImages() {
@@ -50,6 +50,7 @@ void PanoramaEngine::ExtractFeaturesOfAllImages() {
 
 void PanoramaEngine::ExtractFeaturesInTurn() {
     Log(Tr("Extracting features "));
+    decodedPhotographs->Clear();
     const int n = static_cast<int>(images.size());
     const ImageFeatureSettings settings = FeatureSettings();
     const PhotographSource photographs = Photographs();

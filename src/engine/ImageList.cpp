@@ -62,6 +62,7 @@ void PanoramaEngine::SyncImages(XmlDocument& document) {
             throw "Missing image attribute";
 
     ClearOverlapHierarchy();
+    decodedPhotographs->Clear();
     bool changed = newImages.size() != images.size();
     for (size_t i = 0; !changed && i < newImages.size(); ++i)
         changed = newImages[i].path != images[i].path;

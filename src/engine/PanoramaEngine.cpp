@@ -99,6 +99,7 @@ void PanoramaEngine::RebuildCombinations() {
 
 void PanoramaEngine::Reset() {
     ClearOverlapHierarchy();
+    decodedPhotographs->Clear();
     stitchedPanorama.reset();
     images.clear();
     combinations.clear();

@@ -331,7 +331,10 @@ public:
     // The memory the final stitch's panorama and the photograph being blended may take; the
     // temporary file's folder (empty: TMPDIR, else /tmp).
     static constexpr size_t kDefaultMemoryBudget = size_t(1024) << 20;
-    void SetMemoryBudget(size_t bytes) { memoryBudget = bytes; }
+    void SetMemoryBudget(size_t bytes) {
+        memoryBudget = bytes;
+        decodedPhotographs->SetBudget(DecodedPhotographsBudget(bytes));
+    }
     size_t MemoryBudget() const { return memoryBudget; }
     void SetScratchFolder(const std::string& folder) { scratchFolder = folder; }
 
@@ -504,6 +507,11 @@ private:
     std::unique_ptr<StitchedPanorama> stitchedPanorama;
     size_t memoryBudget = kDefaultMemoryBudget;
     std::string scratchFolder;
+    // The features' decoded photographs, kept for the render while a sixteenth of the memory
+    // budget holds them (the five to a dozen photographs of a small set; one or two of 12 MP).
+    static size_t DecodedPhotographsBudget(size_t memory) { return memory / 16; }
+    std::shared_ptr<DecodedPhotographs> decodedPhotographs =
+        std::make_shared<DecodedPhotographs>(DecodedPhotographsBudget(kDefaultMemoryBudget));
 
     // Fixed values.
     int blendWidth = 30;

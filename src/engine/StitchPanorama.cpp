@@ -224,6 +224,7 @@ bool PanoramaEngine::StitchPanorama() {
                 stitched->canvas = std::make_unique<PanoramaCanvas>(
                     static_cast<int>(panoramaRect.width + 1.5), static_cast<int>(panoramaRect.height + 1.5), settings);
                 RenderImages(*stitched->canvas);
+                decodedPhotographs->Clear();
             }
             Log(Tr(" done\n"));
 
@@ -264,7 +265,10 @@ bool PanoramaEngine::StitchPanorama() {
                 Log(leftOut + "\n");
             return true;
         },
-        [this] { stitchedPanorama.reset(); });
+        [this] {
+            stitchedPanorama.reset();
+            decodedPhotographs->Clear();
+        });
 }
 
 bool PanoramaEngine::StitchPanorama(ImgRGB& stitched, ImgRGB& cropped, RectD& cropRectangle) {

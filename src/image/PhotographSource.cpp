@@ -3,11 +3,34 @@
 #include "image/ImageFile.h"
 
 bool PhotographSource::TryLoad(int index, ImgRGB& target) const {
-    return index >= 0 && index < Count() && LoadImageFile(target, rotation, Path(index).c_str());
+    if (index < 0 || index >= Count())
+        return false;
+    return (decoded && decoded->Take(Path(index), rotation, target)) ||
+           LoadImageFile(target, rotation, Path(index).c_str());
 }
 
 bool PhotographSource::TryLoadGray(int index, ImgFLOAT& target) const {
-    return index >= 0 && index < Count() && LoadImageFileGray(target, rotation, Path(index).c_str());
+    if (index < 0 || index >= Count())
+        return false;
+    if (decoded && decoded->Gray(Path(index), rotation, target))
+        return true;
+    int width = 0, height = 0;
+    if (decoded && ReadImageFileSize(Path(index).c_str(), rotation, &width, &height) &&
+        decoded->HasRoomFor(width, height))
+        return LoadGrayKeepingColour(index, target);
+    return LoadImageFileGray(target, rotation, Path(index).c_str());
+}
+
+// Decoding the colour photograph costs what the gray decode costs (both decode colour); only
+// the gray values are made from it in one more pass.
+bool PhotographSource::LoadGrayKeepingColour(int index, ImgFLOAT& target) const {
+    ImgRGB colour;
+    if (!LoadImageFile(colour, rotation, Path(index).c_str()))
+        return false;
+    target.Resize(colour.width, colour.height);
+    colour.CopyTo(target);
+    decoded->Offer(Path(index), rotation, std::move(colour));
+    return true;
 }
 
 void PhotographSource::Load(int index, ImgRGB& target) const {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "image/DecodedPhotographs.h"
 
 #include "image/ImgTypes.h"
 
@@ -19,6 +22,10 @@ class PhotographSource {
 public:
     PhotographSource() = default;
     PhotographSource(std::vector<std::string> paths, int rotation) : paths(std::move(paths)), rotation(rotation) {}
+    // Gray loads decode the colour photograph and offer it to `decoded`; colour loads take it
+    // from there when it is kept. The pixels are the same either way.
+    PhotographSource(std::vector<std::string> paths, int rotation, std::shared_ptr<DecodedPhotographs> decoded)
+        : paths(std::move(paths)), rotation(rotation), decoded(std::move(decoded)) {}
 
     int Count() const { return static_cast<int>(paths.size()); }
     // index must lie in 0 .. Count() - 1.
@@ -41,6 +48,9 @@ public:
     [[noreturn]] void ThrowUnreadable(int index) const;
 
 private:
+    bool LoadGrayKeepingColour(int index, ImgFLOAT& target) const;
+
     std::vector<std::string> paths;
     int rotation = 0;
+    std::shared_ptr<DecodedPhotographs> decoded;
 };

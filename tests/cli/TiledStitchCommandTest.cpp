@@ -85,7 +85,8 @@ TEST(TiledStitchCommand, ATinyMemoryBudgetSendsTilesToTheFileAndDrawsTheSamePano
     };
     RunResult roomy = run("roomy", {});
     ASSERT_EQ(roomy.status, 0) << roomy.err;
-    // One megabyte: half a megabyte of tiles for a panorama of about 5 MB at 16 bits.
+    // One megabyte: half a megabyte of tiles for a panorama of about 5 MB at 16 bits, and no room
+    // to keep the decoded photographs from the features for the render.
     RunResult tight = run("tight", {"--memory", "1"});
     ASSERT_EQ(tight.status, 0) << tight.err;
     EXPECT_TRUE(SamePixels(LoadWritten(dir + "/roomy.png"), LoadWritten(dir + "/tight.png")));
