@@ -33,7 +33,6 @@ void PoissonSolver::Forward() {
     OddTransformRows(grid_, 1, height_);
     coefficients_ = SineGrid(grid_.Height(), grid_.Width(), SineGrid::Uninitialised{});
     TransposeScaled(grid_, coefficients_, 1.0f);
-    OddTransformRows(coefficients_);
 }
 
 void PoissonSolver::Inverse() {
@@ -42,14 +41,14 @@ void PoissonSolver::Inverse() {
     // RODFT00 is twice the sine sum per direction, and the sine transform is its own inverse
     // up to 2 / n: the two transforms together carry 4 W H, taken out with the divisor.
     double scale = 4.0 * W * H;
-    for (int c = 0; c < W; ++c) {
-        float* coefficient = coefficients_.Row(c);
+    // Each coefficient row c is transformed along the columns, divided and transformed back
+    // while it is in the cache.
+    OddTransformRowsTwice(coefficients_, [&](int c, float* coefficient) {
         for (int r = 0; r < H; ++r) {
             double divisor = column[c] + row[r] - 4.0 + kEpsilon;
             coefficient[r] = static_cast<float>(coefficient[r] / (divisor * scale));
         }
-    }
-    OddTransformRows(coefficients_);
+    });
     TransposeScaled(coefficients_, grid_, 1.0f);
     coefficients_ = SineGrid();
     OddTransformRows(grid_, 1, height_);

@@ -25,8 +25,10 @@ public:
     SineGrid& Grid() { return grid_; }
     const SineGrid& Grid() const { return grid_; }
 
+    // The transform along the rows.
     void Forward();
-    // The division and the inverse transform.
+    // The rest: along the columns each column is transformed, divided and transformed back
+    // while it is in the cache; then the inverse transform along the rows.
     void Inverse();
     void Solve() {
         Forward();

@@ -180,6 +180,23 @@ void OddTransformRows(SineGrid& grid, int threads, int rows) {
     ClearBoundary(grid);
 }
 
+void OddTransformRowsTwice(SineGrid& grid, const std::function<void(int y, float* row)>& between) {
+    const int n = grid.Width();
+    if (n < 2 || grid.Height() < 2) {
+        grid.Fill(0.0f);
+        return;
+    }
+    const OddTransform& transform = Plans().For(n);
+    OddTransform::Scratch scratch(n);
+    for (int y = 1; y < grid.Height(); ++y) {
+        float* row = grid.Row(y);
+        transform.Run(row, scratch);
+        between(y, row);
+        transform.Run(row, scratch);
+    }
+    ClearBoundary(grid);
+}
+
 void SineTransform2D(SineGrid& grid, int threads) {
     // RODFT00 is twice the sine sum in each direction.
     Transform2D(grid, 0.5f, 0.5f, threads);

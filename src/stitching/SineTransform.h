@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "stitching/SineGrid.h"
 
 namespace stitch {
@@ -26,5 +28,11 @@ void InverseSineTransform2D(SineGrid& grid, int threads = 1);
 // `rows` are transformed: the rows from there on are all zero (their transform is zero too)
 // or not wanted; their element 0 is still set to zero.
 void OddTransformRows(SineGrid& grid, int threads = 1, int rows = -1);
+
+// Per row y of rows 1 .. height-1, one row at a time: RODFT00 of the row as above, then
+// between(y, row), then RODFT00 again; row 0 comes out zero. The same as OddTransformRows, a
+// pass of `between` over those rows and OddTransformRows again, with each row still in the cache
+// for its second transform.
+void OddTransformRowsTwice(SineGrid& grid, const std::function<void(int y, float* row)>& between);
 
 }  // namespace stitch
