@@ -36,6 +36,9 @@ bool SaveImageFile(const ImgRGB& image, const QString& path, int quality);
 // valid UTF-8, which a QString cannot hold.
 bool LoadImageFile(ImgRGB& target, int orientation, const char* path);
 bool LoadImageFileGray(ImgFLOAT& target, int orientation, const char* path);
+// One decode into both: the colour pixels and their gray values, each as the loads above give
+// them; false (both untouched) when the file cannot be decoded.
+bool LoadImageFileColourAndGray(ImgRGB& colour, ImgFLOAT& gray, int orientation, const char* path);
 bool ReadImageFileSize(const char* path, int orientation, int* width, int* height);
 bool SaveImageFile(const ImgRGB& image, const char* path);
 

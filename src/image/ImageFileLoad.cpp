@@ -59,29 +59,34 @@ QImage Decode(QImageReader& reader) {
     return image;
 }
 
-// Decodes, then hands the upright pixels to copy and turns them into target.
-template <class Image, class Copy>
-bool LoadOriented(Image& target, int orientation, ImageSource& source, Copy copy) {
-    if (target.IsView() || !source.IsOpen())
-        return false;
+// The stored pixels decoded and stood upright as 32-bit words; null when the file cannot be
+// decoded or ends early.
+QImage DecodeUpright(ImageSource& source) {
+    if (!source.IsOpen())
+        return QImage();
     const QImageIOHandler::Transformations stored = StoredTransformation(source);
     QImage decoded = Decode(source.Reader());
     if (decoded.isNull() || source.IsTruncated())
-        return false;
+        return QImage();
     if (stored != QImageIOHandler::TransformationNone)
         decoded = Upright(std::move(decoded), stored);
     // Scan lines are read as 0xAARRGGBB words; every other layout (paletted, gray, 24-bit,
     // byte-ordered or premultiplied 32-bit) is converted first. Alpha is ignored.
     if (decoded.format() != QImage::Format_RGB32 && decoded.format() != QImage::Format_ARGB32)
         decoded = decoded.convertToFormat(QImage::Format_RGB32, Qt::AutoColor);
-    if (decoded.isNull())
-        return false;
+    return decoded;
+}
+
+// Hands the upright pixels to copy and turns them into target; the decoded pixels are let go
+// (this reference to them) before the turn.
+template <class Image, class Copy>
+void CopyOriented(QImage decoded, int orientation, Image& target, Copy copy) {
     const int W = decoded.width(), H = decoded.height();
     bool turned = IsTurned(orientation);
     if (!turned && orientation != kOrientation180) {
         target.Resize(W, H);
         copy(decoded, target);
-        return true;
+        return;
     }
     Image upright(W, H);
     copy(decoded, upright);
@@ -93,6 +98,16 @@ bool LoadOriented(Image& target, int orientation, ImageSource& source, Copy copy
         upright.Rotate180(target);
     else
         upright.Rotate270(target);
+}
+
+template <class Image, class Copy>
+bool LoadOriented(Image& target, int orientation, ImageSource& source, Copy copy) {
+    if (target.IsView())
+        return false;
+    QImage decoded = DecodeUpright(source);
+    if (decoded.isNull())
+        return false;
+    CopyOriented(std::move(decoded), orientation, target, copy);
     return true;
 }
 
@@ -162,6 +177,18 @@ bool LoadImageFileReduced(ImgRGB& target, int orientation, const char* path, int
 bool LoadImageFileGray(ImgFLOAT& target, int orientation, const QString& path) {
     ImageSource source(path);
     return LoadOriented(target, orientation, source, CopyGray);
+}
+
+bool LoadImageFileColourAndGray(ImgRGB& colour, ImgFLOAT& gray, int orientation, const char* path) {
+    if (colour.IsView() || gray.IsView())
+        return false;
+    ImageSource source(path);
+    QImage decoded = DecodeUpright(source);
+    if (decoded.isNull())
+        return false;
+    CopyOriented(decoded, orientation, colour, CopyColour);
+    CopyOriented(std::move(decoded), orientation, gray, CopyGray);
+    return true;
 }
 
 bool LoadImageFileGray(ImgFLOAT& target, int orientation, const char* path) {

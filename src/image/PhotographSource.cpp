@@ -21,14 +21,11 @@ bool PhotographSource::TryLoadGray(int index, ImgFLOAT& target) const {
     return LoadImageFileGray(target, rotation, Path(index).c_str());
 }
 
-// Decoding the colour photograph costs what the gray decode costs (both decode colour); only
-// the gray values are made from it in one more pass.
+// A gray decode decodes the colour pixels anyway: they are copied out once more for keeping.
 bool PhotographSource::LoadGrayKeepingColour(int index, ImgFLOAT& target) const {
     ImgRGB colour;
-    if (!LoadImageFile(colour, rotation, Path(index).c_str()))
+    if (!LoadImageFileColourAndGray(colour, target, rotation, Path(index).c_str()))
         return false;
-    target.Resize(colour.width, colour.height);
-    colour.CopyTo(target);
     decoded->Offer(Path(index), rotation, std::move(colour));
     return true;
 }
