@@ -103,7 +103,10 @@ void PanoramaEngine::MatchPairsOfAllImages() {
 }
 
 void PanoramaEngine::MatchAndFitPairs(const std::vector<int>& indices) {
-    constexpr int kPairsAtATime = 4;
+    // Pairs differ much in their cost (an overlapping pair has hundreds of matches for RANSAC, a
+    // distant one a few): each batch waits for its slowest, so batches are long enough for the
+    // cores to even out, and short enough that an abort is heard within a fraction of a second.
+    constexpr int kPairsAtATime = 16;
     Log(Tr("Matching features "));
     const int count = static_cast<int>(indices.size());
     auto pairAt = [&](int k) -> ImageCombination& {
