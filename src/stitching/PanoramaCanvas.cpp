@@ -188,12 +188,9 @@ void PanoramaCanvas::Evict() {
     }
 }
 
-void PanoramaCanvas::CopyTileInto(int index, const PixelRect& r, ImgRGBSHORT& out) {
+void PanoramaCanvas::CopyTileInto(int index, const RgbSHORT* pixels, const PixelRect& r, ImgRGBSHORT& out) const {
     const PixelRect t = TileRect(index);
     const PixelRect common = Intersection(t, Intersection(r, PixelRect{0, 0, width, height}));
-    if (common.Empty())
-        return;
-    const RgbSHORT* pixels = Acquire(index, false);
     for (int y = common.top; y < common.Bottom(); ++y) {
         RgbSHORT* to = out.Row(y - r.top) + (common.left - r.left);
         if (!pixels) {
@@ -205,20 +202,70 @@ void PanoramaCanvas::CopyTileInto(int index, const PixelRect& r, ImgRGBSHORT& ou
     }
 }
 
+void PanoramaCanvas::VisitPinned(int index, bool create, bool modifies, const std::function<void(RgbSHORT*)>& visit) {
+    RgbSHORT* pixels = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        pixels = Acquire(index, create);
+        tiles[static_cast<size_t>(index)].pins++;
+        if (modifies)
+            tiles[static_cast<size_t>(index)].dirty = true;
+    }
+    struct Unpin {
+        PanoramaCanvas& canvas;
+        int index;
+        ~Unpin() {
+            const std::lock_guard<std::mutex> lock(canvas.mutex);
+            canvas.tiles[static_cast<size_t>(index)].pins--;
+        }
+    } unpin{*this, index};
+    visit(pixels);
+}
+
+// While the workers held their tiles, the budget may have been exceeded by as many tiles as
+// there are workers; once they are let go it holds again.
+void PanoramaCanvas::EvictAfterPins() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    Evict();
+}
+
+std::vector<int> PanoramaCanvas::TilesIn(const PixelRect& inside) const {
+    std::vector<int> indices;
+    for (int ty = inside.top / tileSize; ty <= (inside.Bottom() - 1) / tileSize; ++ty)
+        for (int tx = inside.left / tileSize; tx <= (inside.Right() - 1) / tileSize; ++tx)
+            indices.push_back(ty * tilesX + tx);
+    return indices;
+}
+
 // --- Rectangles ------------------------------------------------------------------------------
 
+// The tiles of a rectangle are copied on all cores (each pinned while it is), the parts of
+// the rectangle outside the panorama filled with the empty marker.
 void PanoramaCanvas::Read(const PixelRect& r, ImgRGBSHORT& out) {
     out.Resize(std::max(0, r.width), std::max(0, r.height));
     if (r.Empty())
         return;
-    out.FillRect(0, 0, r.width - 1, r.height - 1, kEmpty);
     const PixelRect inside = Intersection(r, PixelRect{0, 0, width, height});
-    if (inside.Empty())
+    if (inside.Empty()) {
+        out.FillRect(0, 0, r.width - 1, r.height - 1, kEmpty);
         return;
-    const std::lock_guard<std::mutex> lock(mutex);
-    for (int ty = inside.top / tileSize; ty <= (inside.Bottom() - 1) / tileSize; ++ty)
-        for (int tx = inside.left / tileSize; tx <= (inside.Right() - 1) / tileSize; ++tx)
-            CopyTileInto(ty * tilesX + tx, r, out);
+    }
+    for (int y = 0; y < r.height; ++y) {
+        RgbSHORT* row = out.Row(y);
+        const int v = r.top + y;
+        if (v < inside.top || v >= inside.Bottom()) {
+            std::fill(row, row + r.width, kEmpty);
+            continue;
+        }
+        std::fill(row, row + (inside.left - r.left), kEmpty);
+        std::fill(row + (inside.Right() - r.left), row + r.width, kEmpty);
+    }
+    const std::vector<int> indices = TilesIn(inside);
+    ParallelFor(static_cast<int>(indices.size()), [&](int k) {
+        const int index = indices[static_cast<size_t>(k)];
+        VisitPinned(index, false, false, [&](RgbSHORT* pixels) { CopyTileInto(index, pixels, r, out); });
+    });
+    EvictAfterPins();
 }
 
 void PanoramaCanvas::Write(int left, int top, const ImgRGBSHORT& image, const ImgUCHAR* mask) {
@@ -226,24 +273,22 @@ void PanoramaCanvas::Write(int left, int top, const ImgRGBSHORT& image, const Im
     const PixelRect inside = Intersection(r, PixelRect{0, 0, width, height});
     if (inside.Empty())
         return;
-    const std::lock_guard<std::mutex> lock(mutex);
-    for (int ty = inside.top / tileSize; ty <= (inside.Bottom() - 1) / tileSize; ++ty)
-        for (int tx = inside.left / tileSize; tx <= (inside.Right() - 1) / tileSize; ++tx) {
-            const int index = ty * tilesX + tx;
-            const PixelRect t = TileRect(index);
-            const PixelRect common = Intersection(t, inside);
-            // A tile that the mask leaves untouched is not made.
-            if (mask && !tiles[static_cast<size_t>(index)].written) {
-                bool any = false;
-                for (int y = common.top; y < common.Bottom() && !any; ++y) {
-                    const uint8_t* m = mask->Row(y - top) + (common.left - left);
-                    any = std::any_of(m, m + common.width, [](uint8_t v) { return v != 0; });
-                }
-                if (!any)
-                    continue;
+    const std::vector<int> indices = TilesIn(inside);
+    ParallelFor(static_cast<int>(indices.size()), [&](int k) {
+        const int index = indices[static_cast<size_t>(k)];
+        const PixelRect t = TileRect(index);
+        const PixelRect common = Intersection(t, inside);
+        // A tile that the mask leaves untouched is not made.
+        if (mask) {
+            bool any = false;
+            for (int y = common.top; y < common.Bottom() && !any; ++y) {
+                const uint8_t* m = mask->Row(y - top) + (common.left - left);
+                any = std::any_of(m, m + common.width, [](uint8_t v) { return v != 0; });
             }
-            RgbSHORT* pixels = Acquire(index, true);
-            tiles[static_cast<size_t>(index)].dirty = true;
+            if (!any)
+                return;
+        }
+        VisitPinned(index, true, true, [&](RgbSHORT* pixels) {
             for (int y = common.top; y < common.Bottom(); ++y) {
                 const RgbSHORT* from = image.Row(y - top) + (common.left - left);
                 RgbSHORT* to = pixels + static_cast<size_t>(y - t.top) * t.width + (common.left - t.left);
@@ -256,7 +301,9 @@ void PanoramaCanvas::Write(int left, int top, const ImgRGBSHORT& image, const Im
                     if (m[x])
                         to[x] = from[x];
             }
-        }
+        });
+    });
+    EvictAfterPins();
 }
 
 void PanoramaCanvas::ForEachTile(const TileVisit& visit, bool modifies) {
@@ -271,24 +318,11 @@ void PanoramaCanvas::ForEachTile(const TileVisit& visit, bool modifies) {
     // pass of a few milliseconds per group of tiles left a freshly started worker hardly anything.
     ParallelFor(static_cast<int>(written.size()), [&](int k) {
         const int index = written[static_cast<size_t>(k)];
-        RgbSHORT* pixels = nullptr;
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            pixels = Acquire(index, false);
-            tiles[static_cast<size_t>(index)].pins++;
-            if (modifies)
-                tiles[static_cast<size_t>(index)].dirty = true;
-        }
-        struct Unpin {
-            PanoramaCanvas& canvas;
-            int index;
-            ~Unpin() {
-                const std::lock_guard<std::mutex> lock(canvas.mutex);
-                canvas.tiles[static_cast<size_t>(index)].pins--;
-            }
-        } unpin{*this, index};
-        const PixelRect rect = TileRect(index);
-        ImgRGBSHORT view(rect.width, rect.height, pixels);
-        visit(index, rect, view);
+        VisitPinned(index, false, modifies, [&](RgbSHORT* pixels) {
+            const PixelRect rect = TileRect(index);
+            ImgRGBSHORT view(rect.width, rect.height, pixels);
+            visit(index, rect, view);
+        });
     });
+    EvictAfterPins();
 }

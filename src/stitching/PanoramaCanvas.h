@@ -85,8 +85,15 @@ private:
     void ReadSlot(int index);
     void OpenTileFile();
     size_t TileBytes(int index) const;
-    // The part of tile index inside r into out, which holds r.
-    void CopyTileInto(int index, const PixelRect& r, ImgRGBSHORT& out);
+    // The part of tile index inside r into out, which holds r, from the tile's pixels (the
+    // empty marker where they are null).
+    void CopyTileInto(int index, const RgbSHORT* pixels, const PixelRect& r, ImgRGBSHORT& out) const;
+    // visit(pixels) with tile index acquired (see Acquire) and pinned meanwhile; modifies marks
+    // it dirty. Any thread may call it: the lock is held only around the tile's bookkeeping.
+    void VisitPinned(int index, bool create, bool modifies, const std::function<void(RgbSHORT*)>& visit);
+    void EvictAfterPins();
+    // The tiles that meet a rectangle inside the panorama, row by row.
+    std::vector<int> TilesIn(const PixelRect& inside) const;
 
     int width, height, tileSize, tilesX, tilesY;
     size_t budget;

@@ -144,6 +144,33 @@ TEST(PanoramaCanvas, TilesBeyondTheBudgetGoToTheFileAndComeBackWhole) {
     EXPECT_EQ(out.At(3, 4).r, Pattern(103, 104).r + 1);
 }
 
+// Rectangles are copied tile by tile on all cores; with room for a single tile the workers
+// hold more for a moment, and the budget holds again once each call returns.
+TEST(PanoramaCanvas, ABudgetOfOneTileHoldsAfterEveryParallelReadAndWrite) {
+    QTemporaryDir dir;
+    const int W = 200, H = 130;
+    PanoramaCanvas canvas(W, H, Small(1, dir.path().toStdString()));
+    const size_t budget = 32 * 32 * sizeof(RgbSHORT);
+    const PixelRect all{0, 0, W, H};
+    canvas.Write(0, 0, PatternRect(all));
+    EXPECT_LE(canvas.BytesInMemory(), budget);
+    ImgRGBSHORT out;
+    for (int round = 0; round < 3; ++round) {
+        canvas.Read({-7, -3, W + 20, H + 9}, out);
+        EXPECT_LE(canvas.BytesInMemory(), budget);
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x) {
+                const int u = x - 7, v = y - 3;
+                if (u < 0 || v < 0 || u >= W || v >= H)
+                    ASSERT_TRUE(IsEmptySample(out.At(x, y))) << u << ", " << v;
+                else
+                    ASSERT_TRUE(Same(out.At(x, y), Pattern(u, v))) << u << ", " << v;
+            }
+    }
+    canvas.ForEachTile([](int, const PixelRect&, ImgRGBSHORT&) {}, false);
+    EXPECT_LE(canvas.BytesInMemory(), budget);
+}
+
 TEST(PanoramaCanvas, ABudgetBelowOneTileAndATileFileThatCannotBeWrittenAreErrors) {
     try {
         PanoramaCanvas canvas(1000, 1000, Small(0, ""));
