@@ -12,6 +12,7 @@
 #include "image/PhotoMetadata.h"
 #include "matching/FullResolutionImages.h"
 #include "matching/ImageFeatures.h"
+#include "stitching/PhotometricImage.h"
 #include "xml/Chars.h"
 
 ImageFeatureSettings PanoramaEngine::FeatureSettings() const {
@@ -74,10 +75,25 @@ void PanoramaEngine::ExtractFeaturesInTurn() {
         }
         return true;
     };
+    // A thread with no photograph left to extract makes the photometric fit's reduced decodes
+    // meanwhile, which the stitch would otherwise make later with every core busy; it stops
+    // when the extraction ends or nothing more can be kept.
+    std::atomic<int> nextReduced{0};
+    std::atomic<bool> keepReducing{true};
+    auto keepNextReduced = [&] {
+        const int i = nextReduced++;
+        if (i >= n || stop || !keepReducing)
+            return false;
+        if (!photographs.KeepReduced(i, kPhotometricImageWidth))
+            keepReducing = false;
+        return true;
+    };
     std::future<void> worker;
     if (n > 1)
         worker = std::async(std::launch::async, [&] {
             while (extractNext()) {
+            }
+            while (keepNextReduced()) {
             }
         });
     // The worker stops at its next photograph when this thread ends early (an abort, an
@@ -107,7 +123,8 @@ void PanoramaEngine::ExtractFeaturesInTurn() {
         while (ready())
             storeNext();
     while (stored < n)
-        storeNext();
+        if (ready() || !keepNextReduced())
+            storeNext();
     Log(Tr(" done\n"));
     LogDamagedMetadata();
 }

@@ -17,9 +17,10 @@ bool DecodedPhotographs::StampOf(const std::string& path, FileStamp& stamp) {
     return true;
 }
 
-std::list<DecodedPhotographs::Kept>::iterator DecodedPhotographs::Find(const std::string& path, int rotation) {
+std::list<DecodedPhotographs::Kept>::iterator DecodedPhotographs::Find(const std::string& path, int rotation,
+                                                                       int reducedTo) {
     for (auto entry = kept.begin(); entry != kept.end(); ++entry) {
-        if (entry->path != path || entry->rotation != rotation)
+        if (entry->path != path || entry->rotation != rotation || entry->reducedTo != reducedTo)
             continue;
         FileStamp now;
         if (StampOf(path, now) && now == entry->stamp)
@@ -44,26 +45,27 @@ bool DecodedPhotographs::HasRoomFor(int width, int height) const {
     return BytesOf(width, height) <= budget - bytesKept;
 }
 
-void DecodedPhotographs::Offer(const std::string& path, int rotation, ImgRGB&& image) {
+bool DecodedPhotographs::Offer(const std::string& path, int rotation, int reducedTo, ImgRGB&& image) {
     FileStamp stamp;
     if (!image.HasPixels() || !StampOf(path, stamp))
-        return;
+        return false;
     const size_t bytes = BytesOf(image.width, image.height);
     std::lock_guard<std::mutex> lock(mutex);
-    const auto old = Find(path, rotation);
+    const auto old = Find(path, rotation, reducedTo);
     if (old != kept.end()) {
         bytesKept -= old->bytes;
         kept.erase(old);
     }
     if (bytes > budget - bytesKept)
-        return;
-    kept.push_back({path, rotation, stamp, std::move(image), bytes});
+        return false;
+    kept.push_back({path, rotation, reducedTo, stamp, std::move(image), bytes});
     bytesKept += bytes;
+    return true;
 }
 
-bool DecodedPhotographs::Take(const std::string& path, int rotation, ImgRGB& target) {
+bool DecodedPhotographs::Take(const std::string& path, int rotation, int reducedTo, ImgRGB& target) {
     std::lock_guard<std::mutex> lock(mutex);
-    const auto entry = Find(path, rotation);
+    const auto entry = Find(path, rotation, reducedTo);
     if (entry == kept.end())
         return false;
     target = std::move(entry->image);
@@ -74,7 +76,7 @@ bool DecodedPhotographs::Take(const std::string& path, int rotation, ImgRGB& tar
 
 bool DecodedPhotographs::Gray(const std::string& path, int rotation, ImgFLOAT& target) {
     std::lock_guard<std::mutex> lock(mutex);
-    const auto entry = Find(path, rotation);
+    const auto entry = Find(path, rotation, 0);
     if (entry == kept.end())
         return false;
     target.Resize(entry->image.width, entry->image.height);

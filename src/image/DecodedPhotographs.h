@@ -9,7 +9,9 @@
 #include "image/ImgTypes.h"
 
 // Photographs decoded by one stage and kept for a later one, up to a number of bytes: the
-// features decode every photograph, and the render decodes each again. A kept photograph is
+// features decode every photograph, and the render decodes each again; the photometric fit's
+// reduced decodes are made while a core would wait at the end of the features. Each is kept
+// as decoded whole (reducedTo 0) or reduced to at least reducedTo pixels wide. A kept photograph is
 // only handed out while its file still has the size and the modification time it had when it
 // was decoded, so a photograph edited in between is decoded afresh.
 class DecodedPhotographs {
@@ -20,11 +22,12 @@ public:
 
     // Keeps the photograph decoded from path with the project's rotation when it fits in
     // what is left of the budget (a photograph already kept is replaced); else drops it.
-    void Offer(const std::string& path, int rotation, ImgRGB&& image);
+    // Whether it was kept.
+    bool Offer(const std::string& path, int rotation, int reducedTo, ImgRGB&& image);
     // Hands a kept photograph over and forgets it; false when none is kept (or its file
     // changed since).
-    bool Take(const std::string& path, int rotation, ImgRGB& target);
-    // The gray values of a kept photograph (as a gray decode gives them), which stays kept.
+    bool Take(const std::string& path, int rotation, int reducedTo, ImgRGB& target);
+    // The gray values of a photograph kept whole (as a gray decode gives them), which stays kept.
     bool Gray(const std::string& path, int rotation, ImgFLOAT& target);
 
     // Whether a photograph of that size would be kept now.
@@ -44,13 +47,14 @@ private:
     struct Kept {
         std::string path;
         int rotation;
+        int reducedTo;
         FileStamp stamp;
         ImgRGB image;
         size_t bytes;
     };
     static bool StampOf(const std::string& path, FileStamp& stamp);
     // The entry for path and rotation whose file is unchanged; stale entries go.
-    std::list<Kept>::iterator Find(const std::string& path, int rotation);
+    std::list<Kept>::iterator Find(const std::string& path, int rotation, int reducedTo);
 
     mutable std::mutex mutex;
     std::list<Kept> kept;

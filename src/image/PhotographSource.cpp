@@ -5,7 +5,7 @@
 bool PhotographSource::TryLoad(int index, ImgRGB& target) const {
     if (index < 0 || index >= Count())
         return false;
-    return (decoded && decoded->Take(Path(index), rotation, target)) ||
+    return (decoded && decoded->Take(Path(index), rotation, 0, target)) ||
            LoadImageFile(target, rotation, Path(index).c_str());
 }
 
@@ -26,7 +26,7 @@ bool PhotographSource::LoadGrayKeepingColour(int index, ImgFLOAT& target) const 
     ImgRGB colour;
     if (!LoadImageFileColourAndGray(colour, target, rotation, Path(index).c_str()))
         return false;
-    decoded->Offer(Path(index), rotation, std::move(colour));
+    decoded->Offer(Path(index), rotation, 0, std::move(colour));
     return true;
 }
 
@@ -36,8 +36,20 @@ void PhotographSource::Load(int index, ImgRGB& target) const {
 }
 
 void PhotographSource::LoadReduced(int index, ImgRGB& target, int minimumWidth) const {
-    if (index < 0 || index >= Count() || !LoadImageFileReduced(target, rotation, Path(index).c_str(), minimumWidth))
+    if (index < 0 || index >= Count())
         ThrowUnreadable(index);
+    if (decoded && decoded->Take(Path(index), rotation, minimumWidth, target))
+        return;
+    if (!LoadImageFileReduced(target, rotation, Path(index).c_str(), minimumWidth))
+        ThrowUnreadable(index);
+}
+
+bool PhotographSource::KeepReduced(int index, int minimumWidth) const {
+    ImgRGB reduced;
+    if (!decoded || index < 0 || index >= Count() ||
+        !LoadImageFileReduced(reduced, rotation, Path(index).c_str(), minimumWidth))
+        return false;
+    return decoded->Offer(Path(index), rotation, minimumWidth, std::move(reduced));
 }
 
 void PhotographSource::LoadGray(int index, ImgFLOAT& target) const {

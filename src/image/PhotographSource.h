@@ -39,6 +39,9 @@ public:
     // Reduced while it is decoded (a JPEG by 1/2, 1/4 or 1/8) as far as it stays at least
     // minimumWidth wide; throws as Load.
     void LoadReduced(int index, ImgRGB& target, int minimumWidth) const;
+    // Makes that reduced decode now and keeps it for LoadReduced (with kept photographs only);
+    // false when it is not kept (no room left, no keeping, or unreadable: LoadReduced will say).
+    bool KeepReduced(int index, int minimumWidth) const;
     // The same without the exception: false when it cannot be read.
     bool TryLoad(int index, ImgRGB& target) const;
     bool TryLoadGray(int index, ImgFLOAT& target) const;

@@ -73,8 +73,8 @@ TEST(DecodedPhotographs, GrayLoadsKeepTheColourPhotographForOneColourLoadWithThe
         EXPECT_TRUE(SamePixels(fromKept, decoded));
         // Another rotation is another photograph.
         keeping.LoadGray(0, gray);
-        EXPECT_FALSE(kept->Take(first, 1 - rotation, fromKept));
-        EXPECT_TRUE(kept->Take(first, rotation, fromKept));
+        EXPECT_FALSE(kept->Take(first, 1 - rotation, 0, fromKept));
+        EXPECT_TRUE(kept->Take(first, rotation, 0, fromKept));
     }
 }
 
@@ -91,7 +91,7 @@ TEST(DecodedPhotographs, KeepsWithinItsBudgetAndNeverHandsOutAStalePhotograph) {
     keeping.LoadGray(1, gray);
     EXPECT_EQ(kept->BytesKept(), one);
     ImgRGB image;
-    EXPECT_FALSE(kept->Take(second, 0, image));
+    EXPECT_FALSE(kept->Take(second, 0, 0, image));
     EXPECT_TRUE(kept->HasRoomFor(32, 24));
     EXPECT_FALSE(kept->HasRoomFor(64, 48));
     kept->SetBudget(one / 2);
@@ -113,4 +113,30 @@ TEST(DecodedPhotographs, KeepsWithinItsBudgetAndNeverHandsOutAStalePhotograph) {
     EXPECT_FALSE(keeping.TryLoad(0, image));
     EXPECT_FALSE(keeping.TryLoadGray(0, gray));
     EXPECT_EQ(kept->BytesKept(), 0u);
+}
+
+// A reduced decode made ahead is the one a later reduced load gets (the same pixels as a
+// reduced decode then), once; another width is another decode.
+TEST(DecodedPhotographs, AReducedDecodeKeptAheadServesOneReducedLoadOfTheSameWidth) {
+    QTemporaryDir dir;
+    const std::string path = SaveCard(dir, "a.jpg", 640, 480, 30);
+    for (int rotation : {0, 3}) {
+        auto kept = std::make_shared<DecodedPhotographs>(size_t(1) << 20);
+        const PhotographSource plain({path}, rotation);
+        const PhotographSource keeping({path}, rotation, kept);
+        EXPECT_FALSE(plain.KeepReduced(0, 100));  // nowhere to keep it
+        ASSERT_TRUE(keeping.KeepReduced(0, 100));
+        EXPECT_EQ(kept->BytesKept(), size_t(160 * 120 * 3));
+        ImgRGB early, now;
+        EXPECT_FALSE(kept->Take(path, rotation, 200, early));
+        keeping.LoadReduced(0, early, 100);
+        plain.LoadReduced(0, now, 100);
+        EXPECT_EQ(early.width, rotation ? 120 : 160);
+        EXPECT_TRUE(SamePixels(early, now));
+        EXPECT_EQ(kept->BytesKept(), 0u);
+        // Nothing kept for the whole photograph or for a gray load.
+        ImgFLOAT gray;
+        EXPECT_FALSE(kept->Gray(path, rotation, gray));
+        EXPECT_FALSE(keeping.KeepReduced(1, 100));
+    }
 }
