@@ -11,6 +11,7 @@
 #include <string>
 
 #include "image/ImageFile.h"
+#include "image/JpegStrips.h"
 #include "image/RowImageWriter.h"
 #include "image/RowWriterTestSupport.h"
 
@@ -165,6 +166,39 @@ TEST_F(RowImageWriterTest, PngBmpAndJpegDecodeToWhatQtsWriterWrites) {
         EXPECT_EQ(CountDifferent(Load(rows), Load(whole)), 0);
     }
     EXPECT_EQ(SamplingOf(ReadBytes(PathOf("rows.jpg"))), SamplingOf(ReadBytes(PathOf("whole.jpg"))));
+}
+
+// A JPEG is encoded in strips on all cores and spliced with restart markers: eleven strips of
+// a picture whose sides are no multiple of 16 decode to exactly what one encode of the whole
+// picture gives, the markers counting round from 0 to 7 and again.
+TEST_F(RowImageWriterTest, AJpegEncodedInStripsDecodesToWhatQtsWriterWrites) {
+    EXPECT_EQ(JpegStripRows(100), 256);
+    EXPECT_EQ(JpegStripRows(4000), 144);  // a megabyte and a half, to whole blocks
+    EXPECT_EQ(JpegStripRows(kJpegMaxSide) % 16, 0);
+    EXPECT_LE((kJpegMaxSide + 15) / 16 * (JpegStripRows(kJpegMaxSide) / 16), 65535);
+
+    const Picture8 p = Noise8(200, 2600);
+    Write(PathOf("strips.jpg"), p);
+    ASSERT_TRUE(SaveImageFile(ToImage(p), QString::fromStdString(PathOf("whole.jpg")), 100));
+    EXPECT_EQ(CountDifferent(Load(PathOf("strips.jpg")), Load(PathOf("whole.jpg"))), 0);
+
+    const std::string bytes = ReadBytes(PathOf("strips.jpg"));
+    std::vector<int> restarts;
+    bool interval = false;
+    for (size_t k = 0; k + 1 < bytes.size(); ++k) {
+        const auto marker = static_cast<unsigned char>(bytes[k + 1]);
+        if (static_cast<unsigned char>(bytes[k]) != 0xFF)
+            continue;
+        interval = interval || marker == 0xDD;
+        if (marker >= 0xD0 && marker <= 0xD7)
+            restarts.push_back(marker - 0xD0);
+    }
+    EXPECT_TRUE(interval);
+    ASSERT_EQ(restarts.size(), 10u);  // 2600 rows in strips of 256
+    for (size_t k = 0; k < restarts.size(); ++k)
+        EXPECT_EQ(restarts[k], static_cast<int>(k % 8));
+    QImageReader reader(QString::fromStdString(PathOf("strips.jpg")));
+    EXPECT_EQ(reader.size(), QSize(200, 2600));
 }
 
 TEST_F(RowImageWriterTest, SixteenBitPngAndTiffReadBackWithEverySample) {
