@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "image/ParallelFor.h"
 #include "stitching/EmptySample.h"
 
 namespace stitch {
@@ -23,30 +24,33 @@ void Convert(const ImgRGBSHORT& part, const OutputRange& range, ImgRGBSHORT& out
 }
 
 // The canvas over r converted into out (resized to r's size), one tile column at a time so that
-// the 16-bit pixels in memory stay one tile wide; what lies outside the canvas comes out black,
-// as empty pixels do. Where `empty` is given it is set where the canvas holds no data.
+// the 16-bit pixels in memory stay one tile wide per core (the columns on all cores); what lies
+// outside the canvas comes out black, as empty pixels do. Where `empty` is given it is set where
+// the canvas holds no data.
 template <class Image>
-void ReadConverted(PanoramaCanvas& canvas, const OutputRange& range, const PixelRect& r, ImgRGBSHORT& wide, Image& out,
+void ReadConverted(PanoramaCanvas& canvas, const OutputRange& range, const PixelRect& r, Image& out,
                    ImgUCHAR* empty = nullptr) {
     out.Resize(r.width, r.height);
     if (empty)
         empty->Resize(r.width, r.height);
-    Image part;
-    for (int left = 0; left < r.width; left += canvas.TileSize()) {
+    const int columns = (r.width + canvas.TileSize() - 1) / canvas.TileSize();
+    ParallelFor(columns, [&](int column) {
+        const int left = column * canvas.TileSize();
         const int width = std::min(canvas.TileSize(), r.width - left);
+        ImgRGBSHORT wide;
+        Image part(width, r.height);
         canvas.Read(PixelRect{r.left + left, r.top, width, r.height}, wide);
-        part.Resize(width, r.height);
         Convert(wide, range, part);
-        part.CopyRect(0, 0, width - 1, r.height - 1, out, left, 0);
-        if (!empty)
-            continue;
         for (int y = 0; y < r.height; ++y) {
+            std::copy(part.Row(y), part.Row(y) + width, out.Row(y) + left);
+            if (!empty)
+                continue;
             const RgbSHORT* in = wide.Row(y);
             uint8_t* e = empty->Row(y) + left;
             for (int x = 0; x < width; ++x)
                 e[x] = IsEmptySample(in[x]) ? 1 : 0;
         }
-    }
+    });
 }
 
 // One coordinate of the enlargement: panorama pixel p samples the canvas at p * scale, between
@@ -102,7 +106,7 @@ void PanoramaOutput::BlendStrip(Image& strip) {
 template <class Image>
 void PanoramaOutput::ReadPanorama(const PixelRect& r, Image& out) {
     if (scale == 1) {
-        ReadConverted(canvas, range, r, wide, out);
+        ReadConverted(canvas, range, r, out);
         return;
     }
     ReadEnlarged(r, out);
@@ -122,7 +126,7 @@ void PanoramaOutput::ReadEnlarged(const PixelRect& r, Image& out) {
     const PixelRect source{first.low, top.low, last.low - first.low + 2, bottom.low - top.low + 2};
     Image pixels;
     ImgUCHAR empty;
-    ReadConverted(canvas, range, source, wide, pixels, &empty);
+    ReadConverted(canvas, range, source, pixels, &empty);
     std::vector<Sample> columns(static_cast<size_t>(r.width));
     for (int x = 0; x < r.width; ++x) {
         columns[static_cast<size_t>(x)] = SampleAt(r.left + x, scale);

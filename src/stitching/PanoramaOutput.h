@@ -60,7 +60,6 @@ private:
     bool wideOutput;
     ImgRGB blendedStrip;           // the frame's first frame.strip columns, all rows
     ImgRGBSHORT blendedStripWide;  // the same for 16-bit files
-    ImgRGBSHORT wide;              // one band of canvas rows
 };
 
 // Writes the output into path in the format its suffix names, band by band (JPEG, PNG, TIFF,
