@@ -23,7 +23,6 @@
 #include "engine/ProjectStore.h"
 #include "engine/VedoraVersion.h"
 #include "image/ImageFile.h"
-#include "image/LargeBlocks.h"
 #include "image/RowImageWriter.h"
 #include "movie/VrMovieWriter.h"
 #include "xml/XmlDocument.h"
@@ -360,9 +359,6 @@ int Run(CommandLine& cl) {
     const std::string outputProblem = OutputsProblem(cl);
     if (!outputProblem.empty())
         return Fail(outputProblem);
-    // One run decodes, matches and stitches one set: a block that one stage gives back serves
-    // the next (the features' images the blend's grids), instead of fresh pages for each.
-    const LargeBlockReuse reuse;
     PanoramaEngine engine;
     const int status = RunOn(cl, engine);
     if (cl.report.empty())

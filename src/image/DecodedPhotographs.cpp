@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+
 bool DecodedPhotographs::StampOf(const std::string& path, FileStamp& stamp) {
     std::error_code error;
     const std::filesystem::path file(path);
