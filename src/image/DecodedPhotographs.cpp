@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-
 bool DecodedPhotographs::StampOf(const std::string& path, FileStamp& stamp) {
     std::error_code error;
     const std::filesystem::path file(path);

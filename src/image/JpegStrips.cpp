@@ -228,10 +228,11 @@ bool SplicedJpegStrip(const EncodedJpegStrip& strip, int index, int count, int w
         out[sof + 5] = static_cast<uint8_t>(height >> 8);
         out[sof + 6] = static_cast<uint8_t>(height & 0xFF);
         const int interval = (width + kJpegBlock - 1) / kJpegBlock * (stripRows / kJpegBlock);
-        const uint8_t restart[] = {0xFF, 0xDD, 0x00, 0x04, static_cast<uint8_t>(interval >> 8),
-                                   static_cast<uint8_t>(interval & 0xFF)};
+        const uint8_t restart[] = {
+            0xFF, 0xDD, 0x00, 0x04, static_cast<uint8_t>(interval >> 8), static_cast<uint8_t>(interval & 0xFF)};
         out.insert(out.end(), restart, restart + sizeof(restart));
-        out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(sos), b.begin() + static_cast<std::ptrdiff_t>(at));
+        out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(sos),
+                   b.begin() + static_cast<std::ptrdiff_t>(at));
     } else {
         out.push_back(0xFF);
         out.push_back(static_cast<uint8_t>(0xD0 + (index - 1) % 8));
