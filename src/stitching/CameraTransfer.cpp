@@ -39,10 +39,24 @@ CameraTransfer::CameraTransfer(const Projection& projection, const Camera& from,
 }
 
 void CameraTransfer::WorkingRow(int i, int count, double fromScale, double toScale, double* xs, double* ys) const {
+    WorkingPoints(i, 0, 1, count, fromScale, toScale, xs, ys);
+}
+
+void CameraTransfer::WorkingPoints(int i, int first, int step, int count, double fromScale, double toScale, double* xs,
+                                   double* ys) const {
     if (fold == RayFold::None)
-        PlanarRow(i, count, fromScale, toScale, xs, ys);
+        PlanarRow(i, first, step, count, fromScale, toScale, xs, ys);
     else
-        SurfaceRow(i, count, fromScale, toScale, xs, ys);
+        SurfaceRow(i, first, step, count, fromScale, toScale, xs, ys);
+}
+
+double CameraTransfer::FoldColumn(int i, double fromScale) const {
+    const double* r = rotation;
+    if (fold == RayFold::None || r[6] == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    const double dy = i / fromScale - fromCy;
+    const double rowZ = r[7] * dy + r[8] * fromF;
+    return (-rowZ / r[6] + fromCx) * fromScale;
 }
 
 namespace {
@@ -51,11 +65,12 @@ namespace {
 // failures chosen afterwards, so that the loop has no branch and runs on vector registers.
 template <bool Sphere>
 void FoldedRow(const double* r, const double* m, double fromF, double fromCx, double fromCy, double toF, double toCx,
-               double toCy, int i, int count, double fromScale, double toScale, double* __restrict xs,
-               double* __restrict ys) {
+               double toCy, int i, int first, int step, int count, double fromScale, double toScale,
+               double* __restrict xs, double* __restrict ys) {
     const double dy = i / fromScale - fromCy;
     const double rowX = r[1] * dy + r[2] * fromF, rowY = r[4] * dy + r[5] * fromF, rowZ = r[7] * dy + r[8] * fromF;
-    for (int j = 0; j < count; ++j) {
+    for (int k = 0; k < count; ++k) {
+        const int j = first + k * step;
         const double dx = j / fromScale - fromCx;
         double X = r[0] * dx + rowX;
         const double Y = r[3] * dx + rowY;
@@ -73,26 +88,30 @@ void FoldedRow(const double* r, const double* m, double fromF, double fromCx, do
         const double px = (toF * cx / cz + toCx) * toScale, py = (toF * cy / cz + toCy) * toScale;
         // x - x is 0 exactly for a finite x, NaN for an infinite or NaN one.
         const bool ok = onSurface & (cz > 0) & (px - px == 0) & (py - py == 0);
-        xs[j] = ok ? px : kNaN;
-        ys[j] = ok ? py : kNaN;
+        xs[k] = ok ? px : kNaN;
+        ys[k] = ok ? py : kNaN;
     }
 }
 
 }  // namespace
 
-void CameraTransfer::SurfaceRow(int i, int count, double fromScale, double toScale, double* xs, double* ys) const {
+void CameraTransfer::SurfaceRow(int i, int first, int step, int count, double fromScale, double toScale, double* xs,
+                                double* ys) const {
     if (fold == RayFold::ThroughCentre)
-        FoldedRow<true>(rotation, onward, fromF, fromCx, fromCy, toF, toCx, toCy, i, count, fromScale, toScale, xs, ys);
+        FoldedRow<true>(rotation, onward, fromF, fromCx, fromCy, toF, toCx, toCy, i, first, step, count, fromScale,
+                        toScale, xs, ys);
     else
-        FoldedRow<false>(rotation, onward, fromF, fromCx, fromCy, toF, toCx, toCy, i, count, fromScale, toScale, xs,
-                         ys);
+        FoldedRow<false>(rotation, onward, fromF, fromCx, fromCy, toF, toCx, toCy, i, first, step, count, fromScale,
+                         toScale, xs, ys);
 }
 
-void CameraTransfer::PlanarRow(int i, int count, double fromScale, double toScale, double* xs, double* ys) const {
+void CameraTransfer::PlanarRow(int i, int first, int step, int count, double fromScale, double toScale, double* xs,
+                               double* ys) const {
     const double* h = onward;
     const double* w = planarLast;
     const double y = i / fromScale;
-    for (int j = 0; j < count; ++j) {
+    for (int k = 0; k < count; ++k) {
+        const int j = first + k * step;
         const double x = j / fromScale;
         const double W = w[0] * x + w[1] * y + w[2];
         const double P0 = h[0] * x + h[1] * y + h[2];
@@ -103,7 +122,7 @@ void CameraTransfer::PlanarRow(int i, int count, double fromScale, double toScal
         const double px = P0 / P2 * toScale, py = P1 / P2 * toScale;
         // Without branches, as in the surface row.
         const bool ok = ahead & (px - px == 0) & (py - py == 0);
-        xs[j] = ok ? px : kNaN;
-        ys[j] = ok ? py : kNaN;
+        xs[k] = ok ? px : kNaN;
+        ys[k] = ok ? py : kNaN;
     }
 }

@@ -17,10 +17,19 @@ public:
     // working pixels of `to` (pixels times toScale); NaN in both where the point has no image
     // in `to` (it lies behind that camera, or the way has no finite answer).
     void WorkingRow(int i, int count, double fromScale, double toScale, double* xs, double* ys) const;
+    // The same for the working pixels j = first + k step, k = 0 .. count-1, of row i; each
+    // point is computed exactly as in the whole row.
+    void WorkingPoints(int i, int first, int step, int count, double fromScale, double toScale, double* xs,
+                       double* ys) const;
+    // The working column of row i where the surface folds the rays (their depth changes sign),
+    // NaN where it does not: on either side of it the way is one projective map of the column.
+    double FoldColumn(int i, double fromScale) const;
 
 private:
-    void SurfaceRow(int i, int count, double fromScale, double toScale, double* xs, double* ys) const;
-    void PlanarRow(int i, int count, double fromScale, double toScale, double* xs, double* ys) const;
+    void SurfaceRow(int i, int first, int step, int count, double fromScale, double toScale, double* xs,
+                    double* ys) const;
+    void PlanarRow(int i, int first, int step, int count, double fromScale, double toScale, double* xs,
+                   double* ys) const;
 
     RayFold fold;
     double fromF, fromCx, fromCy;

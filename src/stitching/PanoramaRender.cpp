@@ -117,9 +117,11 @@ void SeamMask(const Projection& projection, const Camera& camera, const WorkingC
     for (const EarlierImage& f : earlier) {
         const stitch::TentWeights earlierTent(f.workWidth, f.workHeight);
         const CameraTransfer transfer(projection, camera, *f.camera);
-        stitch::ClearSeamMaskWhereEarlierWins(seam, tent, earlierTent, [&](int i, double* xs, double* ys) {
-            transfer.WorkingRow(i, w, copy.scale, f.scale, xs, ys);
-        });
+        const stitch::WorkingRowMap map{[&](int i, int first, int step, int count, double* xs, double* ys) {
+                                            transfer.WorkingPoints(i, first, step, count, copy.scale, f.scale, xs, ys);
+                                        },
+                                        [&](int i) { return transfer.FoldColumn(i, copy.scale); }};
+        stitch::ClearSeamMaskWhereEarlierWins(seam, tent, earlierTent, map);
     }
 }
 

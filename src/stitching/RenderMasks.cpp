@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "image/ParallelFor.h"
@@ -52,23 +54,77 @@ void TentWeight(int w, int h, ImgFLOAT& T) {
     }
 }
 
+namespace {
+
+constexpr int kCoarseStep = 16;
+// Mapped points are exact to far below this; a stretch's box is widened by it.
+constexpr double kBoxSlack = 0.01;
+
+// The stretches [a, b] of row i whose pixels may land inside the earlier image's inner pixels
+// [1, fw - 1) x [1, fh - 1): the row mapped at every kCoarseStep-th pixel and at its last one,
+// a stretch kept when an end does not land, when the way folds within it, or when the box of
+// its two ends' images meets the inner pixels. Between two ends that land with no fold between
+// them the row's points lie on the segment joining their images, inside that box.
+void CandidateStretches(const WorkingRowMap& map, int i, int w, double fw, double fh, std::vector<double>& xs,
+                        std::vector<double>& ys, std::vector<std::pair<int, int>>& stretches) {
+    stretches.clear();
+    const int samples = (w - 1) / kCoarseStep + 1;
+    map.points(i, 0, kCoarseStep, samples, xs.data(), ys.data());
+    int ends = samples;
+    if ((w - 1) % kCoarseStep != 0) {
+        map.points(i, w - 1, 1, 1, xs.data() + samples, ys.data() + samples);
+        ++ends;
+    }
+    const double fold = map.fold ? map.fold(i) : std::numeric_limits<double>::quiet_NaN();
+    auto column = [&](int k) { return std::min(k * kCoarseStep, w - 1); };
+    for (int k = 0; k + 1 < ends; ++k) {
+        const int a = column(k), b = column(k + 1);
+        const double x0 = xs[static_cast<size_t>(k)], x1 = xs[static_cast<size_t>(k) + 1];
+        const double y0 = ys[static_cast<size_t>(k)], y1 = ys[static_cast<size_t>(k) + 1];
+        bool maybe = !(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1));
+        maybe = maybe || (fold >= a - 1 && fold <= b + 1);
+        maybe = maybe || (std::max(x0, x1) >= 1.0 - kBoxSlack && std::min(x0, x1) < fw - 1.0 + kBoxSlack &&
+                          std::max(y0, y1) >= 1.0 - kBoxSlack && std::min(y0, y1) < fh - 1.0 + kBoxSlack);
+        if (!maybe)
+            continue;
+        if (!stretches.empty() && stretches.back().second >= a)
+            stretches.back().second = b;
+        else
+            stretches.push_back({a, b});
+    }
+    if (w == 1)
+        stretches.push_back({0, 0});
+}
+
+}  // namespace
+
 void ClearSeamMaskWhereEarlierWins(ImgUCHAR& S, const TentWeights& newTent, const TentWeights& earlierTent,
-                                   const WorkingRowMap& mapRow) {
+                                   const WorkingRowMap& map, bool everyPixel) {
     int w = S.width;
+    if (w <= 0)
+        return;
     double fw = earlierTent.Width(), fh = earlierTent.Height();
     ParallelRows(RowBands(S.height), [&](int, int begin, int end) {
-        std::vector<double> xs(static_cast<size_t>(w)), ys(static_cast<size_t>(w));
+        std::vector<double> xs(static_cast<size_t>(w) + 1), ys(static_cast<size_t>(w) + 1);
+        std::vector<std::pair<int, int>> stretches;
         for (int i = begin; i < end; ++i) {
-            mapRow(i, xs.data(), ys.data());
+            if (everyPixel) {
+                stretches.assign(1, {0, w - 1});
+            } else {
+                CandidateStretches(map, i, w, fw, fh, xs, ys, stretches);
+            }
             uint8_t* s = S.Row(i);
-            for (int j = 0; j < w; ++j) {
-                double x = xs[j], y = ys[j];
-                // 0 < trunc(x) < fw - 1, written so that non-finite values fail too.
-                if (!(x >= 1.0 && x < fw - 1.0 && y >= 1.0 && y < fh - 1.0))
-                    continue;
-                int k = static_cast<int>(x), l = static_cast<int>(y);
-                if (EarlierImageKeeps(earlierTent.At(k, l), newTent.At(j, i)))
-                    s[j] = 0;
+            for (const auto& [a, b] : stretches) {
+                map.points(i, a, 1, b - a + 1, xs.data(), ys.data());
+                for (int j = a; j <= b; ++j) {
+                    double x = xs[static_cast<size_t>(j - a)], y = ys[static_cast<size_t>(j - a)];
+                    // 0 < trunc(x) < fw - 1, written so that non-finite values fail too.
+                    if (!(x >= 1.0 && x < fw - 1.0 && y >= 1.0 && y < fh - 1.0))
+                        continue;
+                    int k = static_cast<int>(x), l = static_cast<int>(y);
+                    if (EarlierImageKeeps(earlierTent.At(k, l), newTent.At(j, i)))
+                        s[j] = 0;
+                }
             }
         }
     });

@@ -30,16 +30,24 @@ void TentWeight(int w, int h, ImgFLOAT& T);
 // weight there is strictly larger; on equal weights the later image claims the pixel.
 inline bool EarlierImageKeeps(float earlierWeight, float newWeight) { return earlierWeight > newWeight; }
 
-// Maps one working row i of the new image into an earlier image's working pixels:
-// fills x[j], y[j] for j = 0 .. width-1 (non-finite values for points that do not map).
-// Rows are mapped on several threads at once.
-using WorkingRowMap = std::function<void(int i, double* x, double* y)>;
+// Maps working pixels of the new image into an earlier image's working pixels: `points` fills
+// x[k], y[k] for the pixels (first + k step, i), k = 0 .. count-1 (non-finite values for points
+// that do not map); `fold` gives the column of row i where the way folds, NaN where it does not.
+// Between folds, the points of a row lie on a straight line in the earlier image, in order (the
+// way is a projective map of the column there). Rows are mapped on several threads at once.
+struct WorkingRowMap {
+    std::function<void(int i, int first, int step, int count, double* x, double* y)> points;
+    std::function<double(int i)> fold;
+};
 
 // Clears the seam mask S (1 where the new image owns a working pixel, sized like the new
 // image's working copy) wherever the earlier image f covers the pixel, at an inner working
 // pixel (0 < trunc(x) < fWidth - 1, 0 < trunc(y) < fHeight - 1), with a larger tent weight.
+// Each row is mapped at every 16th pixel first: a stretch between two mapped points that both
+// land, with no fold between them, and whose box misses the earlier image's inner pixels has
+// no pixel inside it, and is skipped (everyPixel maps every pixel, with the same result).
 void ClearSeamMaskWhereEarlierWins(ImgUCHAR& S, const TentWeights& newTent, const TentWeights& earlierTent,
-                                   const WorkingRowMap& mapRow);
+                                   const WorkingRowMap& map, bool everyPixel = false);
 
 // The coverage mask's erosion before the paste: outermost ring to 0, then twice a 3 x 3
 // minimum filter (at the mask's edges over the neighbours that exist). C may be a view.

@@ -11,6 +11,7 @@
 #include "stitching/InverseMapper.h"
 #include "stitching/PanoramaRotations.h"
 #include "stitching/Projection.h"
+#include "stitching/RenderMasks.h"
 #include "support/SyntheticRig.h"
 
 using rig::Radians;
@@ -318,5 +319,52 @@ TEST(CameraTransfer, AgreesWithTheWayThroughThePanorama) {
         }
         EXPECT_GT(mapped, 10000) << int(type);
         EXPECT_GT(refused, 1000) << int(type);
+    }
+}
+
+// The seam masks map every 16th pixel of a row first and skip stretches that cannot reach the
+// earlier photograph: the masks are those of mapping every pixel, for neighbours, photographs
+// far apart (whose rays fold) and across the longitude seam, on every surface.
+TEST(CameraTransfer, SeamMasksFromEvery16thPixelAreThoseOfEveryPixel) {
+    const double k = 900;
+    const double m[] = {k, 0, 800, 0, k, 300, 0, 0, 1};
+    const CMatrix transform(3, 3, m), inverse = transform.Inverse();
+    std::vector<Camera> none;
+    for (ProjectionType type : {ProjectionType::Cylindrical, ProjectionType::Spherical, ProjectionType::Planar}) {
+        std::vector<Camera> cameras = {
+            CameraWith(Ry(Radians(20)) * Rx(Radians(8))), CameraWith(Ry(Radians(55)) * Rx(Radians(-5)), 1),
+            CameraWith(Ry(Radians(170)) * Rx(Radians(30)), 2), CameraWith(Ry(Radians(-165)), 3),
+            CameraWith(Ry(Radians(100)) * Rz(Radians(40)), 4)};
+        ComputePanoramaRotations(cameras, none, {{0, 0}, {600, 0}, {2500, 0}, {2900, 0}, {1500, 0}}, type, 0);
+        for (Camera& camera : cameras)
+            if (type == ProjectionType::Planar)
+                camera.toPanorama = transform * camera.toPanorama, camera.fromPanorama = camera.fromPanorama * inverse;
+        long cleared = 0;
+        for (int a = 0; a < 5; ++a)
+            for (int b = 0; b < 5; ++b) {
+                if (a == b)
+                    continue;
+                const CameraTransfer transfer(ProjectionOf(type), cameras[size_t(a)], cameras[size_t(b)]);
+                const double fromScale = 0.5, toScale = 0.75;
+                const int w = 401, h = 300;  // a width that leaves a short last stretch
+                const stitch::WorkingRowMap map{[&](int i, int first, int step, int count, double* xs, double* ys) {
+                                                    transfer.WorkingPoints(i, first, step, count, fromScale, toScale,
+                                                                           xs, ys);
+                                                },
+                                                [&](int i) { return transfer.FoldColumn(i, fromScale); }};
+                const stitch::TentWeights tent(w, h), earlierTent(600, 450);
+                ImgUCHAR fast(w, h), every(w, h);
+                fast.FillRect(0, 0, w - 1, h - 1, 1);
+                every.FillRect(0, 0, w - 1, h - 1, 1);
+                stitch::ClearSeamMaskWhereEarlierWins(fast, tent, earlierTent, map);
+                stitch::ClearSeamMaskWhereEarlierWins(every, tent, earlierTent, map, true);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        ASSERT_EQ(fast.At(x, y), every.At(x, y))
+                            << int(type) << " " << a << "->" << b << " " << x << ", " << y;
+                        cleared += every.At(x, y) == 0;
+                    }
+            }
+        EXPECT_GT(cleared, 10000) << int(type);
     }
 }

@@ -24,12 +24,14 @@ TEST(RenderMasks, SeamMaskKeepsEarlierPixelsOnlyWhereTheirWeightIsStrictlyLarger
     const stitch::TentWeights tentNew(9, 9), tentEarlier(9, 9);
     ImgUCHAR S(9, 9);
     S.FillRect(0, 0, 8, 8, 1);
-    stitch::ClearSeamMaskWhereEarlierWins(S, tentNew, tentEarlier, [](int i, double* x, double* y) {
-        for (int j = 0; j < 9; ++j) {
-            x[j] = j - 2 + 0.5;  // inside pixel j - 2
-            y[j] = i;
-        }
-    });
+    const stitch::WorkingRowMap shifted{[](int i, int first, int step, int count, double* x, double* y) {
+                                            for (int k = 0; k < count; ++k) {
+                                                x[k] = first + k * step - 2 + 0.5;  // inside pixel j - 2
+                                                y[k] = i;
+                                            }
+                                        },
+                                        nullptr};
+    stitch::ClearSeamMaskWhereEarlierWins(S, tentNew, tentEarlier, shifted);
     // Row 4: weights of the new image 1 - |j - 4| / 4, of the earlier one 1 - |j - 6| / 4.
     for (int j = 0; j < 9; ++j) {
         int k = j - 2;
@@ -44,10 +46,12 @@ TEST(RenderMasks, SeamMaskKeepsEarlierPixelsOnlyWhereTheirWeightIsStrictlyLarger
     // Points that do not map (non-finite) leave the mask alone.
     ImgUCHAR S2(9, 9);
     S2.FillRect(0, 0, 8, 8, 1);
-    stitch::ClearSeamMaskWhereEarlierWins(S2, tentNew, tentEarlier, [](int, double* x, double* y) {
-        for (int j = 0; j < 9; ++j)
-            x[j] = y[j] = std::nan("");
-    });
+    const stitch::WorkingRowMap nowhere{[](int, int, int, int count, double* x, double* y) {
+                                            for (int k = 0; k < count; ++k)
+                                                x[k] = y[k] = std::nan("");
+                                        },
+                                        nullptr};
+    stitch::ClearSeamMaskWhereEarlierWins(S2, tentNew, tentEarlier, nowhere);
     for (int i = 0; i < 9; ++i)
         for (int j = 0; j < 9; ++j)
             ASSERT_EQ(S2.At(j, i), 1);
